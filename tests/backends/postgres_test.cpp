@@ -4,6 +4,7 @@
 // timeout, a unique violation in a batch, a connection ended mid-walk or
 // mid-batch, and a serialization failure retried when a walk starts.
 #include <cstring>
+#include <fstream>
 
 #include "backends/BackendFixture.h"
 #include "database/access/postgresql/PgOptions.h"
@@ -95,6 +96,24 @@ TEST(PostgresUriTest, APasswordNeverReachesAMessageOrAListing) {
   for (const std::string& error : errors) EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
   EXPECT_NE(listed.find("postgresql://kez:***@127.0.0.1:1/kez"), std::string::npos) << listed;
   EXPECT_EQ(listed.find("hunter2"), std::string::npos);
+}
+
+TEST(PostgresUriTest, CatalogLinesTakePostgresUris) {
+  KezDcCMError::ClearErrors();
+  TempDir dir("kez_pg_catalog");
+  {
+    std::ofstream catalog(dir.File("catalog"));
+    catalog << "sales = postgresql://kez:pw@db.example.com/sales?batch=100\nold = postgres://db.example.com/old\n";
+  }
+  EXPECT_TRUE(KezDcDbDataSourceFactory::LoadCatalogFile(dir.File("catalog").c_str()));
+  EXPECT_EQ(KezDcDbDataSourceFactory::GetDataSourceUri("sales").Std(),
+            "postgresql://kez:pw@db.example.com/sales?batch=100");
+  std::vector<std::string> listed;
+  for (const auto& source : KezDcDbDataSourceFactory::GetDataSources()) listed.push_back(source.second.Std());
+  EXPECT_EQ(listed, (std::vector<std::string>{"postgres://db.example.com/old",
+                                              "postgresql://kez:***@db.example.com/sales?batch=100"}));
+  KezDcDbDataSourceFactory::ResetCatalog();
+  EXPECT_EQ(Errors(), std::vector<std::string>{});
 }
 
 TEST_F(PostgresTest, ServerTypesMapToFieldsAndKeepEveryDigit) {
